@@ -80,26 +80,37 @@ def run_restore(binary, folder, runtime):
     peak = 0
     output = bytearray()
     os.set_blocking(proc.stdout.fileno(), False)
-    while proc.poll() is None:
+    usage = None
+    while usage is None:
         peak = max(peak, read_memory(proc.pid) or 0)
         chunk = proc.stdout.read()
         if chunk:
             output += chunk
-        time.sleep(0.01)
+        pid, status, rusage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            usage = rusage
+        else:
+            time.sleep(0.01)
     seconds = time.monotonic() - started
     output += proc.stdout.read() or b""
     text = output.decode(errors="replace")
     if proc.returncode != 0 or f"{OBJECT}\t*FILE\t転送完了" not in text:
         raise SystemExit(f"qivRestore failed ({proc.returncode}):\n{text[-3000:]}")
-    return seconds, peak, text.count("\n")
+    return seconds, peak, text.count("\n"), usage.ru_utime + usage.ru_stime
 
 
 def run_curl(source, port):
+    """(seconds, CPU seconds) of curl uploading the save file."""
     started = time.monotonic()
-    subprocess.run(["curl", "-s", "-S", "--ftp-method", "nocwd", "--disable-epsv", "-T",
-                    str(source), f"ftp://{USER}:{PASSWORD}@127.0.0.1:{port}/ZORVARST/{OBJECT}"],
-                   check=True)
-    return time.monotonic() - started
+    proc = subprocess.Popen(["curl", "-s", "-S", "--ftp-method", "nocwd", "--disable-epsv",
+                             "-T", str(source),
+                             f"ftp://{USER}:{PASSWORD}@127.0.0.1:{port}/ZORVARST/{OBJECT}"])
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise SystemExit(f"curl failed ({proc.returncode})")
+    return time.monotonic() - started, usage.ru_utime + usage.ru_stime
 
 
 def check_arrived(host_root, source):
@@ -153,19 +164,21 @@ def main():
         for round_number in range(args.warmup + args.repeats):
             counted = round_number >= args.warmup
             order = ["qivRestore", "curl"] if round_number % 2 == 0 else ["curl", "qivRestore"]
-            times = {}
+            times, cpu = {}, {}
             for side in order:
                 quiesce(host_root, source)
                 if side == "curl":
-                    times[side] = run_curl(source, port)
+                    times[side], cpu[side] = run_curl(source, port)
                 else:
-                    times[side], peak, lines = run_restore(binary, folder.path, runtime)
+                    times[side], peak, lines, cpu[side] = run_restore(binary, folder.path,
+                                                                      runtime)
                 check_arrived(host_root, source)
             ratio = times["curl"] / times["qivRestore"]
             print(f"round {round_number + 1}{'' if counted else ' (warm-up)'}: "
                   f"qivRestore {size / times['qivRestore'] / 1e6:.1f} MB/s "
-                  f"({times['qivRestore']:.2f} s, {lines} output lines, peak {peak} KiB), "
-                  f"curl {size / times['curl'] / 1e6:.1f} MB/s ({times['curl']:.2f} s), "
+                  f"({times['qivRestore']:.2f} s, CPU {cpu['qivRestore']:.2f} s, {lines} output "
+                  f"lines, peak {peak} KiB), curl {size / times['curl'] / 1e6:.1f} MB/s "
+                  f"({times['curl']:.2f} s, CPU {cpu['curl']:.2f} s), "
                   f"ratio {ratio:.3f}")
             if counted:
                 ours.append(size / times["qivRestore"] / 1e6)
@@ -176,11 +189,11 @@ def main():
               f"curl {statistics.median(theirs):.1f} MB/s, ratio {ratio:.3f} (goal >= 0.9)")
 
         quiesce(host_root, source)
-        _, large_peak, _ = run_restore(binary, folder.path, runtime)
+        _, large_peak, _, _ = run_restore(binary, folder.path, runtime)
         os.unlink(source)
         make_save_file(source, args.small_mib)
         quiesce(host_root, source)
-        _, small_peak, _ = run_restore(binary, folder.path, runtime)
+        _, small_peak, _, _ = run_restore(binary, folder.path, runtime)
         growth = (large_peak - small_peak) / 1024
         print(f"memory: peak {small_peak} KiB with {args.small_mib} MiB, {large_peak} KiB with "
               f"{args.file_mib} MiB: {growth:+.1f} MiB (goal < 8 MiB)")
