@@ -1,6 +1,6 @@
 """Download benchmark of the transfer agent qivftp (see bench/README.md).
 
-Two figures, both measured against the host simulator on this machine:
+Two figures (three with --tls), measured against the host simulator on this machine:
 
 1. Throughput: qivftp runs a complete backup of large save files, and the
    `curl` command fetches the very same save files from the same simulator
@@ -16,7 +16,12 @@ Two figures, both measured against the host simulator on this machine:
    --large-mib while /proc/<pid>/status (VmHWM, VmRSS) is sampled. The peak
    must not grow with the file size.
 
-    /usr/bin/python3 -m bench.download_bench [--repeats 5] [--files 2 --file-mib 1024]
+3. With --tls: qivftp backs the same save files up over explicit TLS (a
+   second simulator with a throw-away CA, [HOST] TLS=EXPLICIT and CAFILE) and
+   over plain FTP in the same rounds; its TLS throughput must reach 0.8 of
+   the plain one. curl over TLS fetches them too, showing the simulator's pace.
+
+    /usr/bin/python3 -m bench.download_bench [--repeats 5] [--files 2 --file-mib 1024] [--tls]
 
 It needs a built qivftp (build/bin/qivftp or --qivftp), the curl command
 and Debian's python3 with pyftpdlib. Everything it writes goes below one
@@ -172,12 +177,12 @@ class FolderWatch:
 class Host:
     """The host simulator, serving `root` on a free port."""
 
-    def __init__(self, root, log_path):
+    def __init__(self, root, log_path, *options):
         self.root = Path(root)
         self.root.mkdir(parents=True, exist_ok=True)
         self.proc, self.port = start(
             ["serve", "--root", str(self.root), "--port", "0", "--installed", "--user", USER,
-             "--password", PASSWORD, "--job-delay", "0", "--object-delay", "0"],
+             "--password", PASSWORD, "--job-delay", "0", "--object-delay", "0", *options],
             log_path, timeout=15)
 
     def control(self, **settings):
@@ -241,7 +246,7 @@ class AgentRun:
 class Agent:
     """A program folder for qivftp wired to the host, and runs of `qivftp BENCH` in it."""
 
-    def __init__(self, binary, work, host):
+    def __init__(self, binary, work, host, **tls):
         self.binary = Path(binary)
         self.host = host
         self.folder = ProgramFolder(work / "program").create()
@@ -251,7 +256,7 @@ class Agent:
         self.runtime.mkdir(mode=0o700)
         settings = Settings(base_dir=f"{self.base}/", ftp_port=host.port, mail_port=25,
                             user=USER, password=PASSWORD, mail="NO", log="YES",
-                            job_timer=600000, file_timer=200)
+                            job_timer=600000, file_timer=200, **tls)
         self.folder.write_settings(settings)
 
     def generation_folder(self):
@@ -326,7 +331,7 @@ class CurlRun:
     flush_seconds: float      # an fsync of the output files afterwards, for comparison
 
 
-def run_curl(host, names, size, folder):
+def run_curl(host, names, size, folder, options=()):
     """One `curl` command per save file, as the same user, binary, no CWD, no EPSV."""
     folder.mkdir(parents=True, exist_ok=True)
     watch = FolderWatch(folder, size)
@@ -336,7 +341,8 @@ def run_curl(host, names, size, folder):
             url = f"ftp://{USER}:{PASSWORD}@127.0.0.1:{host.port}/{SET_NAME}/{name}"
             started = time.monotonic()
             proc = subprocess.Popen(["curl", "-s", "-S", "--ftp-method", "nocwd",
-                                     "--disable-epsv", "-o", str(folder / name), url])
+                                     "--disable-epsv", *options, "-o", str(folder / name),
+                                     url])
             watch.pump(lambda: proc.poll() is not None)
             total += time.monotonic() - started
             if proc.returncode != 0:
@@ -478,6 +484,47 @@ def memory_phase(args, agent, host):
     return out
 
 
+def tls_phase(args, plain, tls, ca, work):
+    """qivftp over explicit TLS against plain FTP, rounds alternating which goes first, and
+    curl over TLS against the same host for comparison. `plain` and `tls`: (Agent, Host)."""
+    names = [f"TLS{chr(ord('A') + i)}" for i in range(args.files)]
+    size = args.file_mib * MIB
+    for _, host in (plain, tls):
+        host.make_objects(names)
+    print(f"tls: {args.files} save file(s) of {args.file_mib} MiB, qivftp over plain FTP and "
+          f"over explicit TLS, {args.warmup} warm-up and {args.repeats} counted round(s)",
+          flush=True)
+    rates = {"plain": [], "tls": [], "curl_tls": []}
+    for number in range(1, args.warmup + args.repeats + 1):
+        label = f"round {number - args.warmup}" if number > args.warmup else "warm-up"
+        sides = [("plain", plain), ("tls", tls)]
+        for key, (agent, _) in sides if number % 2 else reversed(sides):
+            quiesce()
+            run = agent.run(names, size, keep_host_copies=True)
+            agent.clear_generation()
+            print(f"  {label} qivftp {key:5} {mb_s(throughput(size, run.spans))}", flush=True)
+            if number > args.warmup:
+                rates[key].append(throughput(size, run.spans))
+        tls[1].drop_cached([f"{SET_NAME}/{name}" for name in names])
+        quiesce()
+        curl = run_curl(tls[1], names, size, work / "curl-tls", ("--ssl-reqd", "--cacert", ca))
+        print(f"  {label} curl   tls   {mb_s(throughput(size, curl.spans))}", flush=True)
+        if number > args.warmup:
+            rates["curl_tls"].append(throughput(size, curl.spans))
+    medians = {f"{key}_mb_s": statistics.median(values) for key, values in rates.items()}
+    return {**medians, "ratio": medians["tls_mb_s"] / medians["plain_mb_s"],
+            **{f"{key}_runs_mb_s": values for key, values in rates.items()}}
+
+
+def start_tls_side(binary, work):
+    """A host that speaks only explicit TLS with a throw-away CA, and a qivftp that trusts it."""
+    (work / "tls").mkdir()
+    host = Host(work / "tls" / "host", work / "hostsim-tls.log", "--tls", "explicit",
+                "--tls-dir", str(work / "tls"))
+    ca = str(work / "tls" / "ca.pem")
+    return Agent(binary, work / "tls", host, host_tls="EXPLICIT", host_ca=ca), host, ca
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--qivftp", default=str(REPO / "build/bin/qivftp"))
@@ -499,6 +546,8 @@ def main():
     parser.add_argument("--work-root", default=None,
                         help="where the temporary folder goes (default: the system's)")
     parser.add_argument("--json", help="also write the figures to this file")
+    parser.add_argument("--tls", action="store_true",
+                        help="also compare qivftp over explicit TLS with plain FTP")
     args = parser.parse_args()
     if not os.access(args.qivftp, os.X_OK):
         parser.error(f"no qivftp binary at {args.qivftp}: build first")
@@ -506,7 +555,7 @@ def main():
         parser.error("the curl command is missing")
 
     work = Path(tempfile.mkdtemp(prefix="zorva-download-bench-", dir=args.work_root))
-    host = None
+    host = tls_host = None
     figures = {}
     load = os.getloadavg()[0]
     print(f"load average at start: {load:.2f} on {os.cpu_count()} CPUs", flush=True)
@@ -525,13 +574,17 @@ def main():
             baseline = Agent(work / "baseline" / "qivftp", work / "baseline", host)
         if not args.skip_throughput:
             figures["throughput"] = throughput_phase(args, agent, host, work, baseline)
+        if args.tls:
+            tls_agent, tls_host, ca = start_tls_side(binary, work)
+            figures["tls"] = tls_phase(args, (agent, host), (tls_agent, tls_host), ca, work)
         if not args.skip_memory:
             print(f"memory: one save file of {args.small_mib} MiB, then one of "
                   f"{args.large_mib} MiB", flush=True)
             figures["memory"] = memory_phase(args, agent, host)
     finally:
-        if host:
-            host.close()
+        for started in (host, tls_host):
+            if started:
+                started.close()
         shutil.rmtree(work, ignore_errors=True)
 
     print()
@@ -548,6 +601,10 @@ def main():
         if "baseline_mb_s" in t:
             print(f"qivftp without checksums {mb_s(t['baseline_mb_s'])}; with them "
                   f"{t['checksum_ratio']:.3f} of that (goal: at least 0.95)")
+    if "tls" in figures:
+        t = figures["tls"]
+        print(f"qivftp over TLS {mb_s(t['tls_mb_s'])}, over plain FTP {mb_s(t['plain_mb_s'])}: "
+              f"{t['ratio']:.3f} (goal: at least 0.8); curl over TLS {mb_s(t['curl_tls_mb_s'])}")
     if "memory" in figures:
         m = figures["memory"]
         print(f"peak RSS, {m['small']['mib']} MiB save file: {m['small']['peak_kib'] / 1024:.1f} MiB")
@@ -564,6 +621,8 @@ def main():
     if figures.get("throughput", {}).get("checksum_ratio", 1.0) < 0.95:
         ok = False
     if "memory" in figures and abs(figures["memory"]["difference_kib"]) >= 8 * 1024:
+        ok = False
+    if figures.get("tls", {}).get("ratio", 1.0) < 0.8:
         ok = False
     return 0 if ok else 1
 
